@@ -75,6 +75,12 @@ TEST(HttpUrl, ResolvesTheThreeLocationForms) {
   EXPECT_EQ(ResolveLocation(SplitHttpUrl("http://h"), "c").path, "/c");
 }
 
+TEST(HttpUrl, TextForMessagesLeavesOutCredentialsAndThePort80) {
+  EXPECT_EQ(HttpUrlText(SplitHttpUrl("http://user:secret@host/a b?q=1#top")),
+            "http://host/a%20b?q=1");
+  EXPECT_EQ(HttpUrlText(SplitHttpUrl("HTTP://[::1]:8080")), "http://[::1]:8080/");
+}
+
 TEST(HttpUrl, RefusesRedirectsToOtherSchemes) {
   EXPECT_THROW(ResolveLocation(SplitHttpUrl("http://h/"), "https://h/secure"), EHttpException);
 }
